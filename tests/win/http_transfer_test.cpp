@@ -1,0 +1,476 @@
+// The WinINet transfer client against servers of our own on 127.0.0.1 that
+// misbehave on purpose, and against local files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "scripted_http_server.h"
+#include "update/http_transfer_win32.h"
+#include "win_test_support.h"
+
+namespace melkrin::update {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace melkrin::testing;
+using Reply = ScriptedHttpServer::Reply;
+
+std::string pattern(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 1024) & 0xFF);
+    return body;
+}
+
+// Runs the message loop until the condition holds; false when the time ran out.
+bool pumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return true;
+}
+
+// Every notification as a line, each checked to run on the test's own thread.
+struct Recorder {
+    explicit Recorder(Win32HttpTransfer& t) : transfer(t) {
+        t.HeadersReceived = [this](THttpTransfer&, const HeadersInfo& h, bool& continueDownload) {
+            onUi();
+            headers = h;
+            events.push_back("headers " + std::to_string(h.StatusCode) + " " + std::to_string(h.ContentLength));
+            continueDownload = !skip;
+        };
+        t.TransferProgress = [this](THttpTransfer&, const std::string&, std::uint32_t size, std::uint32_t read,
+                                    std::uint32_t, std::int64_t, int percents, float) {
+            onUi();
+            ++progressCount;
+            lastProgress = {size, read, static_cast<std::uint32_t>(percents)};
+            if (throwInProgress) throw std::runtime_error("a failing handler");
+        };
+        t.TransferDone = [this](THttpTransfer&, const std::string& type, std::uint32_t read, const std::string& data) {
+            onUi();
+            body = data;
+            events.push_back("done " + std::to_string(read) + " " + type);
+            if (next) {
+                auto then = std::move(next);
+                next = nullptr;
+                then();
+            }
+        };
+        t.TransferIncomplete = [this](THttpTransfer&, const std::string&, std::uint32_t size, std::uint32_t read,
+                                      const std::string& data) {
+            onUi();
+            body = data;
+            events.push_back("incomplete " + std::to_string(read) + " of " + std::to_string(size));
+        };
+        t.ServerUnreachable = [this](THttpTransfer&) {
+            onUi();
+            events.push_back("unreachable");
+        };
+        t.HttpError = [this](THttpTransfer&, int status, const std::string& data) {
+            onUi();
+            body = data;
+            events.push_back("error " + std::to_string(status));
+        };
+        t.TransferSkipped = [this](THttpTransfer&) {
+            onUi();
+            events.push_back("skipped");
+        };
+    }
+    void onUi() {
+        if (GetCurrentThreadId() != uiThread) wrongThread = true;
+    }
+    bool finish(DWORD ms = 20000) { return pumpUntil([this] { return !transfer.WorkerActive(); }, ms); }
+
+    Win32HttpTransfer& transfer;
+    DWORD uiThread = GetCurrentThreadId();
+    bool wrongThread = false, skip = false, throwInProgress = false;
+    std::vector<std::string> events;
+    HeadersInfo headers;
+    std::string body;
+    int progressCount = 0;
+    std::array<std::uint32_t, 3> lastProgress{};
+    std::function<void()> next;
+};
+
+TEST(HttpTransferTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
+    const std::string content = pattern(10000);
+    ScriptedHttpServer server([&](const std::string&, int) {
+        return Reply{ScriptedHttpServer::reply("200 OK",
+                                               "Content-Type: text/plain\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 "
+                                               "GMT\r\nETag: \"v13\"\r\nContent-Language: en\r\n",
+                                               content)};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    transfer.CacheOptionsSet.insert(TCacheOption::coPragmaNoCache);
+    transfer.ExtraHeaders = {"X-Melkrin: yes"};
+    transfer.Range = {100, 0};
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/benchmarks/ss2/qrv_melkrin.inf"), ""));
+    EXPECT_TRUE(transfer.Busy());
+    EXPECT_FALSE(transfer.StartTransfer(server.url("/other"), ""));  // busy
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 10000", "done 10000 text/plain"));
+    EXPECT_EQ(r.body, content);
+    EXPECT_FALSE(transfer.Busy());
+    EXPECT_FALSE(r.wrongThread);
+    // 4096-byte reads: at least three chunks, the last one at 100 %.
+    EXPECT_GE(r.progressCount, 3);
+    EXPECT_EQ(r.lastProgress, (std::array<std::uint32_t, 3>{10000, 10000, 100}));
+    EXPECT_EQ(r.headers.ETag, "\"v13\"");
+    EXPECT_EQ(r.headers.ContentLanguage, "en");
+    EXPECT_THAT(r.headers.RawHeaders, HasSubstr("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(r.headers.LastModified, 0);
+    EXPECT_EQ(r.headers.Expires, 0);
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::string request = server.requests()[0];
+    EXPECT_THAT(request, HasSubstr("GET /benchmarks/ss2/qrv_melkrin.inf HTTP/1.1\r\n"));
+    EXPECT_THAT(request, HasSubstr("User-Agent: Melkrin HTTP transfer client\r\n"));
+    EXPECT_THAT(request, HasSubstr("Accept: text/html, */*\r\n"));
+    EXPECT_THAT(request, HasSubstr("no-cache"));
+    EXPECT_THAT(request, HasSubstr("X-Melkrin: yes\r\n"));
+    EXPECT_THAT(request, HasSubstr("bytes=100-\r\n"));
+}
+
+TEST(HttpTransferTest, BodyIntoAHiddenTemporaryFile) {
+    TempFolder folder;
+    const std::string content = pattern(70000);
+    ScriptedHttpServer server([&](const std::string&, int) {
+        return Reply{ScriptedHttpServer::reply("200 OK", "", content)};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    transfer.HiddenOutputFile = true;
+    const std::string target = folder.path() + "new.exe.uTMP";
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/new.exe"), target));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 70000", "done 70000 "));
+    EXPECT_EQ(r.body, "");  // the body went to the file, closed before the notification
+    EXPECT_EQ(readBytes(target), content);
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    // Wine keeps the hidden mark but not the temporary one: each mark is
+    // checked where the file system keeps it for any file.
+    const std::string probe = folder.path() + "probe";
+    writeBytes(probe, "x");
+    SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
+    const DWORD kept = GetFileAttributesA(probe.c_str());
+    ASSERT_TRUE(kept & FILE_ATTRIBUTE_HIDDEN) << "hidden files cannot be tested here";
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    if (kept & FILE_ATTRIBUTE_TEMPORARY) EXPECT_TRUE(attributes & FILE_ATTRIBUTE_TEMPORARY);
+}
+
+TEST(HttpTransferTest, EveryAnswerReachesItsNotification) {
+    TempFolder folder;
+    const std::string part = pattern(500);
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::vector<std::string> events;
+        std::string body;
+    } cases[] = {
+        {"no Content-Length: complete whatever came",
+         ScriptedHttpServer::reply("200 OK", "", pattern(5000), false), {"headers 200 0", "done 5000 "}, pattern(5000)},
+        {"truncated body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + part,
+         {"headers 200 1000", "incomplete 500 of 1000"}, part},
+        {"404 with its body", ScriptedHttpServer::reply("404 Not Found", "", "<html>gone</html>"),
+         {"headers 404 17", "error 404"}, "<html>gone</html>"},
+        {"server error", ScriptedHttpServer::reply("500 Internal Server Error", "", "oops"),
+         {"headers 500 4", "error 500"}, "oops"},
+        {"401 and nobody asks for credentials",
+         ScriptedHttpServer::reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"Updates\"\r\n", "denied"),
+         {"headers 401 6", "error 401"}, "denied"},
+    };
+    for (const auto& c : cases) {
+        ScriptedHttpServer server([&](const std::string&, int) { return Reply{c.answer}; });
+        Win32HttpTransfer transfer;
+        Recorder r(transfer);
+        ASSERT_TRUE(transfer.StartTransfer(server.url("/x"), "")) << c.what;
+        ASSERT_TRUE(r.finish()) << c.what;
+        EXPECT_EQ(r.events, c.events) << c.what;
+        EXPECT_EQ(r.body, c.body) << c.what;
+        if (c.what == std::string("no Content-Length: complete whatever came"))
+            EXPECT_EQ(r.lastProgress[2], 0u) << "no percentage without a length";
+    }
+    // A partly written output file stays after an incomplete transfer.
+    ScriptedHttpServer server([&](const std::string&, int) {
+        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + part};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/x"), folder.path() + "part.uTMP"));
+    ASSERT_TRUE(r.finish());
+    EXPECT_EQ(readBytes(folder.path() + "part.uTMP"), part);
+}
+
+TEST(HttpTransferTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
+    ScriptedHttpServer server([&](const std::string& request, int) {
+        if (request.find("GET /old") == 0)
+            return Reply{ScriptedHttpServer::reply("302 Found", "Location: /new\r\n", "moved")};
+        return Reply{ScriptedHttpServer::reply("200 OK", "", "final")};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/old"), ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 5", "done 5 "));
+    EXPECT_EQ(r.body, "final");
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(HttpTransferTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
+    ScriptedHttpServer server([&](const std::string& request, int) {
+        // "melkrin:secret" in Base64.
+        if (request.find("Authorization: Basic bWVsa3JpbjpzZWNyZXQ=") != std::string::npos)
+            return Reply{ScriptedHttpServer::reply("200 OK", "", "protected")};
+        return Reply{ScriptedHttpServer::reply("401 Unauthorized",
+                                               "WWW-Authenticate: Basic realm=\"Melkrin updates\"\r\n", "denied")};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    std::vector<std::string> realms;
+    transfer.PasswordRequest = [&](THttpTransfer& t, const std::string& realm, bool& tryAgain) {
+        realms.push_back(realm);
+        t.HTTPUsername = "melkrin";
+        t.HTTPPassword = "secret";
+        tryAgain = true;
+    };
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/private.inf"), ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(realms, ElementsAre("Melkrin updates"));
+    EXPECT_THAT(r.events, ElementsAre("headers 200 9", "done 9 "));
+    EXPECT_EQ(r.body, "protected");
+}
+
+TEST(HttpTransferTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
+    ScriptedHttpServer proxy([&](const std::string& request, int) {
+        // "user:pass" in Base64.
+        if (request.find("Proxy-Authorization: Basic dXNlcjpwYXNz") != std::string::npos)
+            return Reply{ScriptedHttpServer::reply("200 OK", "", "via proxy")};
+        return Reply{ScriptedHttpServer::reply("407 Proxy Authentication Required",
+                                               "Proxy-Authenticate: Basic realm=\"proxy\"\r\n", "who are you")};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    transfer.Proxy.AccessType = THttpAccessType::atUseProxy;
+    transfer.Proxy.ProxyServer = "127.0.0.1";
+    transfer.Proxy.ProxyPort = proxy.port();
+    transfer.Proxy.ProxyBypass = "";
+    transfer.Proxy.ProxyUsername = "user";
+    transfer.Proxy.ProxyPassword = "pass";
+    int asked = 0;
+    transfer.OnProxyAuthenticationRequest = [&](THttpTransfer&, std::string&, std::string&, bool&) { ++asked; };
+    // The proxy plays the maker's server: nothing leaves the machine.
+    ASSERT_TRUE(transfer.StartTransfer("http://www.velkora.com/benchmarks/ss2/qrv_melkrin.inf", ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 9", "done 9 "));
+    EXPECT_EQ(asked, 0);
+    ASSERT_GE(proxy.requests().size(), 2u);
+    EXPECT_THAT(proxy.requests()[0], HasSubstr("www.velkora.com"));
+    EXPECT_THAT(proxy.requests()[0], HasSubstr("/benchmarks/ss2/qrv_melkrin.inf"));
+}
+
+TEST(HttpTransferTest, AProxyThatAsksAgainGoesToItsHandler) {
+    ScriptedHttpServer proxy([&](const std::string&, int) {
+        return Reply{ScriptedHttpServer::reply("407 Proxy Authentication Required",
+                                               "Proxy-Authenticate: Basic realm=\"proxy\"\r\n", "no")};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    transfer.Proxy.AccessType = THttpAccessType::atUseProxy;
+    transfer.Proxy.ProxyServer = "127.0.0.1";
+    transfer.Proxy.ProxyPort = proxy.port();
+    transfer.Proxy.ProxyUsername = "user";
+    transfer.Proxy.ProxyPassword = "wrong";
+    std::vector<std::string> offered;
+    transfer.OnProxyAuthenticationRequest = [&](THttpTransfer&, std::string& user, std::string& password,
+                                                bool& tryAgain) {
+        offered.push_back(user + ":" + password);
+        tryAgain = offered.size() < 2;  // one more try, then give up
+        password = "other";
+    };
+    ASSERT_TRUE(transfer.StartTransfer("http://www.velkora.com/x.inf", ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(offered, ElementsAre("user:wrong", "user:other"));
+    EXPECT_THAT(r.events, ElementsAre("headers 407 2", "error 407"));
+}
+
+TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) {
+    TempFolder folder;
+    ScriptedHttpServer stalling([&](const std::string&, int) {
+        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    const std::string target = folder.path() + "stalled.uTMP";
+    ASSERT_TRUE(transfer.StartTransfer(stalling.url("/big"), target));
+    // The stop comes while the worker waits for the rest of the body (or,
+    // under Wine, sometimes still for the end of the headers).
+    ASSERT_TRUE(pumpUntil([&] { return !stalling.requests().empty(); }, 20000));
+    if (pumpUntil([&] { return !r.events.empty(); }, 1000)) pumpUntil([] { return false; }, 200);
+    transfer.StopTransfer(false);
+    // The server still holds the connection: the client is idle all the same.
+    EXPECT_FALSE(transfer.Busy());
+    EXPECT_FALSE(transfer.WorkerActive());
+    const auto atStop = r.events;
+    EXPECT_THAT(atStop.size(), ::testing::Le(1u));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(r.events, atStop);
+    r.events.clear();
+    // Once the body had begun, its file stays: the stop asked to keep it.
+    if (!atStop.empty()) EXPECT_NE(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    ScriptedHttpServer good([&](const std::string&, int) {
+        return Reply{ScriptedHttpServer::reply("200 OK", "", "again")};
+    });
+    ASSERT_TRUE(transfer.StartTransfer(good.url("/again"), ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 5", "done 5 "));
+    stalling.release();
+
+    // A stop that asks for it deletes the output file.
+    ScriptedHttpServer stalling2([&](const std::string&, int) {
+        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
+    });
+    r.events.clear();
+    // The worker lets go of the file at the latest at its time-out.
+    transfer.Timeouts.ReceiveTimeout = 2000;
+    ASSERT_TRUE(transfer.StartTransfer(stalling2.url("/big"), target));
+    ASSERT_TRUE(pumpUntil([&] { return !stalling2.requests().empty(); }, 20000));
+    if (pumpUntil([&] { return !r.events.empty(); }, 1000)) pumpUntil([] { return false; }, 200);
+    transfer.StopTransfer(true);
+    EXPECT_FALSE(transfer.WorkerActive());
+    ASSERT_TRUE(pumpUntil([&] { return transfer.LiveWorkers() == 0; }, 15000));
+    EXPECT_THAT(r.events.size(), ::testing::Le(1u));
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    stalling2.release();
+}
+
+TEST(HttpTransferTest, AServerThatNeverAnswersRunsIntoTheTimeout) {
+    ScriptedHttpServer silent([&](const std::string&, int) { return Reply{"", true}; });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    transfer.Timeouts.ReceiveTimeout = 1000;
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(transfer.StartTransfer(silent.url("/slow"), ""));
+    ASSERT_TRUE(r.finish(20000));
+    EXPECT_THAT(r.events, ElementsAre("unreachable"));
+    EXPECT_LT(GetTickCount64() - start, 15000u);
+    silent.release();
+}
+
+TEST(HttpTransferTest, UnreachableServers) {
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    // A port where nobody listens (bound, then closed again).
+    int port = 0;
+    {
+        ScriptedHttpServer gone([](const std::string&, int) { return Reply{}; });
+        port = gone.port();
+    }
+    ASSERT_TRUE(transfer.StartTransfer("http://127.0.0.1:" + std::to_string(port) + "/x", ""));
+    ASSERT_TRUE(r.finish());
+    ASSERT_TRUE(transfer.StartTransfer("http://", ""));  // no host at all
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("unreachable", "unreachable"));
+}
+
+TEST(HttpTransferTest, FileUrlsReadTheLocalDisk) {
+    TempFolder folder;
+    const std::string content = pattern(9000);
+    writeBytes(folder.path() + "local file.inf", content);
+    std::string url = "file:///" + folder.path() + "local%20file.inf";
+    for (auto& c : url)
+        if (c == '\\') c = '/';
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+    ASSERT_TRUE(transfer.StartTransfer(url, ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("done 9000 "));
+    EXPECT_EQ(r.body, content);
+    EXPECT_EQ(r.lastProgress, (std::array<std::uint32_t, 3>{9000, 9000, 100}));
+
+    ASSERT_TRUE(transfer.StartTransfer("file:///" + folder.path() + "missing.inf", ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("done 9000 ", "error 404"));
+}
+
+TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
+    TempFolder folder;
+    ScriptedHttpServer server([&](const std::string&, int) {
+        return Reply{ScriptedHttpServer::reply("200 OK", "", pattern(9000))};
+    });
+    Win32HttpTransfer transfer;
+    Recorder r(transfer);
+
+    // Skipped by the headers handler: no output file is created.
+    r.skip = true;
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/a"), folder.path() + "skipped.uTMP"));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 9000", "skipped"));
+    EXPECT_EQ(GetFileAttributesA((folder.path() + "skipped.uTMP").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // A progress handler that throws: the transfer still completes.
+    r.skip = false;
+    r.throwInProgress = true;
+    r.events.clear();
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/b"), ""));
+    ASSERT_TRUE(r.finish());
+    EXPECT_THAT(r.events, ElementsAre("headers 200 9000", "done 9000 "));
+    r.throwInProgress = false;
+
+    // A completion handler may start the next transfer.
+    r.events.clear();
+    bool started = false;
+    r.next = [&] {
+        started = transfer.StartTransfer(server.url("/c"), "");
+    };
+    ASSERT_TRUE(transfer.StartTransfer(server.url("/b"), ""));
+    ASSERT_TRUE(pumpUntil([&] { return started && !transfer.WorkerActive(); }, 20000));
+    EXPECT_TRUE(started);
+    EXPECT_EQ(r.events.size(), 4u);
+}
+
+TEST(HttpTransferTest, DestroyingTheClientStopsItsWorker) {
+    ScriptedHttpServer stalling([&](const std::string&, int) {
+        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
+    });
+    int notifications = 0;
+    const ULONGLONG start = GetTickCount64();
+    {
+        Win32HttpTransfer transfer;
+        transfer.HeadersReceived = [&](THttpTransfer&, const HeadersInfo&, bool&) { ++notifications; };
+        transfer.TransferDone = [&](THttpTransfer&, const std::string&, std::uint32_t, const std::string&) {
+            ++notifications;
+        };
+        ASSERT_TRUE(transfer.StartTransfer(stalling.url("/big"), ""));
+        // The worker is inside the platform's calls once the server has the request.
+        ASSERT_TRUE(pumpUntil([&] { return !stalling.requests().empty(); }, 20000));
+        pumpUntil([] { return false; }, 100);
+        notifications = 0;
+    }
+    // Destroyed within its short wait, with nothing delivered afterwards.
+    EXPECT_LT(GetTickCount64() - start, 15000u);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(notifications, 0);
+    // The sync window went with the last client (other test processes may have their own).
+    for (HWND w = nullptr; (w = FindWindowExA(HWND_MESSAGE, w, "TTransferSyncWindow", nullptr)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        EXPECT_NE(process, GetCurrentProcessId());
+    }
+    stalling.release();
+}
+
+}  // namespace
+}  // namespace melkrin::update
