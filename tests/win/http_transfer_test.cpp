@@ -94,7 +94,9 @@ struct Recorder {
         };
         t.TransferRefused = [this](THttpTransfer&, TransferRefusal reason, int status) {
             onUi();
-            events.push_back(std::string(reason == TransferRefusal::TooLarge ? "too large " : "redirect loop ") +
+            events.push_back(std::string(reason == TransferRefusal::TooLarge           ? "too large "
+                                         : reason == TransferRefusal::InsecureRedirect ? "insecure redirect "
+                                                                                       : "redirect loop ") +
                              std::to_string(status));
         };
     }
@@ -633,6 +635,67 @@ TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
     ASSERT_TRUE(r.finish(20000));
     EXPECT_THAT(r.events, ElementsAre("headers 302 5", "error 302"));
     EXPECT_EQ(once.requests().size(), 1u);
+}
+
+// Credentials were given for one host: a redirect to another gets none of
+// them, neither sent along nor asked for again, while a redirect on the same
+// host keeps them. ("localhost" is another host name for the same machine.)
+TEST(HttpTransferHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
+    const std::string auth = "Authorization: Basic bWVsa3JpbjpzZWNyZXQ=";  // melkrin:secret
+    auto guarded = [auth](const std::string& request) {
+        if (request.find(auth) != std::string::npos) return Reply{ScriptedHttpServer::reply("200 OK", "", "protected")};
+        return Reply{ScriptedHttpServer::reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"Files\"\r\n", "no")};
+    };
+    ScriptedHttpServer other([&](const std::string& request, int) { return guarded(request); });
+    const std::string away = "http://localhost:" + std::to_string(other.port()) + "/private";
+    ScriptedHttpServer origin([&](const std::string& request, int) {
+        if (request.find("GET /away") == 0)
+            return Reply{ScriptedHttpServer::reply("302 Found", "Location: " + away + "\r\n", "moved")};
+        if (request.find("GET /same") == 0)
+            return Reply{ScriptedHttpServer::reply("302 Found", "Location: /private\r\n", "moved")};
+        return guarded(request);
+    });
+    const std::string withUser = "http://melkrin:secret@127.0.0.1:" + std::to_string(origin.port());
+    struct Case {
+        const char* what;
+        std::string url;
+        bool configured;  // HTTPUsername and HTTPPassword set
+        std::vector<std::string> events;
+        int asked;
+    } cases[] = {
+        {"configured, to another host", origin.url("/away"), true, {"headers 401 2", "error 401"}, 0},
+        {"in the URL, to another host", withUser + "/away", false, {"headers 401 2", "error 401"}, 0},
+        {"configured, same host", origin.url("/same"), true, {"headers 200 9", "done 9 "}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Win32HttpTransfer transfer;
+        Recorder r(transfer);
+        if (c.configured) {
+            transfer.HTTPUsername = "melkrin";
+            transfer.HTTPPassword = "secret";
+        }
+        // As the upgrade flow does: the question comes filled in with what was given.
+        int asked = 0;
+        transfer.PasswordRequest = [&](THttpTransfer& t, const std::string&, bool& tryAgain) {
+            ++asked;
+            t.HTTPUsername = "melkrin";
+            t.HTTPPassword = "secret";
+            tryAgain = true;
+        };
+        const std::size_t before = other.requests().size();
+        ASSERT_TRUE(transfer.StartTransfer(c.url, ""));
+        ASSERT_TRUE(r.finish());
+        EXPECT_EQ(r.events, c.events);
+        if (c.asked >= 0) {
+            EXPECT_EQ(asked, c.asked);
+        }
+        const auto seen = other.requests();
+        if (c.asked == 0) {
+            ASSERT_GT(seen.size(), before) << "the redirect reached the other host";
+        }
+        for (std::size_t i = before; i < seen.size(); ++i) EXPECT_THAT(seen[i], Not(HasSubstr("Authorization:")));
+    }
 }
 
 TEST(HttpTransferHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTheThread) {
