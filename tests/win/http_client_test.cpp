@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "scripted_http_server.h"
-#include "update/http_transfer_win32.h"
+#include "update/http_client_win32.h"
 #include "win_test_support.h"
 
 namespace melkrin::update {
@@ -116,7 +116,7 @@ struct Recorder {
     std::function<void()> next;
 };
 
-TEST(HttpTransferTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
+TEST(HttpClientTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
     const std::string content = pattern(10000);
     ScriptedHttpServer server([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("200 OK",
@@ -156,7 +156,7 @@ TEST(HttpTransferTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
     EXPECT_THAT(request, HasSubstr("bytes=100-\r\n"));
 }
 
-TEST(HttpTransferTest, BodyIntoAHiddenTemporaryFile) {
+TEST(HttpClientTest, BodyIntoAHiddenTemporaryFile) {
     TempFolder folder;
     const std::string content = pattern(70000);
     ScriptedHttpServer server([&](const std::string&, int) {
@@ -183,7 +183,7 @@ TEST(HttpTransferTest, BodyIntoAHiddenTemporaryFile) {
     if (kept & FILE_ATTRIBUTE_TEMPORARY) EXPECT_TRUE(attributes & FILE_ATTRIBUTE_TEMPORARY);
 }
 
-TEST(HttpTransferTest, EveryAnswerReachesItsNotification) {
+TEST(HttpClientTest, EveryAnswerReachesItsNotification) {
     TempFolder folder;
     const std::string part = pattern(500);
     struct Case {
@@ -226,7 +226,7 @@ TEST(HttpTransferTest, EveryAnswerReachesItsNotification) {
     EXPECT_EQ(readBytes(folder.path() + "part.uTMP"), part);
 }
 
-TEST(HttpTransferTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
+TEST(HttpClientTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
     ScriptedHttpServer server([&](const std::string& request, int) {
         if (request.find("GET /old") == 0)
             return Reply{ScriptedHttpServer::reply("302 Found", "Location: /new\r\n", "moved")};
@@ -241,7 +241,7 @@ TEST(HttpTransferTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(HttpTransferTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
+TEST(HttpClientTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
     ScriptedHttpServer server([&](const std::string& request, int) {
         // "melkrin:secret" in Base64.
         if (request.find("Authorization: Basic bWVsa3JpbjpzZWNyZXQ=") != std::string::npos)
@@ -265,7 +265,7 @@ TEST(HttpTransferTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
     EXPECT_EQ(r.body, "protected");
 }
 
-TEST(HttpTransferTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
+TEST(HttpClientTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
     ScriptedHttpServer proxy([&](const std::string& request, int) {
         // "user:pass" in Base64.
         if (request.find("Proxy-Authorization: Basic dXNlcjpwYXNz") != std::string::npos)
@@ -293,7 +293,7 @@ TEST(HttpTransferTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
     EXPECT_THAT(proxy.requests()[0], HasSubstr("/benchmarks/ss2/qrv_melkrin.inf"));
 }
 
-TEST(HttpTransferTest, AProxyThatAsksAgainGoesToItsHandler) {
+TEST(HttpClientTest, AProxyThatAsksAgainGoesToItsHandler) {
     ScriptedHttpServer proxy([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("407 Proxy Authentication Required",
                                                "Proxy-Authenticate: Basic realm=\"proxy\"\r\n", "no")};
@@ -318,7 +318,7 @@ TEST(HttpTransferTest, AProxyThatAsksAgainGoesToItsHandler) {
     EXPECT_THAT(r.events, ElementsAre("headers 407 2", "error 407"));
 }
 
-TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) {
+TEST(HttpClientTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) {
     TempFolder folder;
     ScriptedHttpServer stalling([&](const std::string&, int) {
         return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
@@ -372,7 +372,7 @@ TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) 
     stalling2.release();
 }
 
-TEST(HttpTransferTest, AServerThatNeverAnswersRunsIntoTheTimeout) {
+TEST(HttpClientTest, AServerThatNeverAnswersRunsIntoTheTimeout) {
     ScriptedHttpServer silent([&](const std::string&, int) { return Reply{"", true}; });
     Win32HttpTransfer transfer;
     Recorder r(transfer);
@@ -385,7 +385,7 @@ TEST(HttpTransferTest, AServerThatNeverAnswersRunsIntoTheTimeout) {
     silent.release();
 }
 
-TEST(HttpTransferTest, UnreachableServers) {
+TEST(HttpClientTest, UnreachableServers) {
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     // A port where nobody listens (bound, then closed again).
@@ -401,7 +401,7 @@ TEST(HttpTransferTest, UnreachableServers) {
     EXPECT_THAT(r.events, ElementsAre("unreachable", "unreachable"));
 }
 
-TEST(HttpTransferTest, FileUrlsReadTheLocalDisk) {
+TEST(HttpClientTest, FileUrlsReadTheLocalDisk) {
     TempFolder folder;
     const std::string content = pattern(9000);
     writeBytes(folder.path() + "local file.inf", content);
@@ -421,7 +421,7 @@ TEST(HttpTransferTest, FileUrlsReadTheLocalDisk) {
     EXPECT_THAT(r.events, ElementsAre("done 9000 ", "error 404"));
 }
 
-TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
+TEST(HttpClientTest, HandlersDecideAndNeverBreakTheTransfer) {
     TempFolder folder;
     ScriptedHttpServer server([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("200 OK", "", pattern(9000))};
@@ -457,7 +457,7 @@ TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
     EXPECT_EQ(r.events.size(), 4u);
 }
 
-TEST(HttpTransferTest, DestroyingTheClientStopsItsWorker) {
+TEST(HttpClientTest, DestroyingTheClientStopsItsWorker) {
     ScriptedHttpServer stalling([&](const std::string&, int) {
         return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
     });
@@ -500,7 +500,7 @@ ScriptedHttpServer::Reply endless(const std::string& head, const std::string& ch
 
 bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-TEST(HttpTransferHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
+TEST(HttpClientHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
     TempFolder folder;
     const std::string plain = pattern(65536);
     const std::string chunked = "10000\r\n" + plain + "\r\n";
@@ -538,7 +538,7 @@ TEST(HttpTransferHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
     }
 }
 
-TEST(HttpTransferHostileTest, AnErrorPageLargerThanTheCapIsStillItsError) {
+TEST(HttpClientHostileTest, AnErrorPageLargerThanTheCapIsStillItsError) {
     // A missing file's page is larger than a small listed file: still a 404.
     ScriptedHttpServer server([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("404 Not Found", "", std::string(500, 'e'))};
@@ -551,7 +551,7 @@ TEST(HttpTransferHostileTest, AnErrorPageLargerThanTheCapIsStillItsError) {
     EXPECT_THAT(r.events, ElementsAre("headers 404 500", "error 404"));
 }
 
-TEST(HttpTransferHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNeverTakenForComplete) {
+TEST(HttpClientHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNeverTakenForComplete) {
     for (const std::string length : {"1000000000000000", "9223372036854775807", "99999999999999999999999",
                                      "4294967296"}) {
         SCOPED_TRACE(length);
@@ -579,7 +579,7 @@ TEST(HttpTransferHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNever
     }
 }
 
-TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
+TEST(HttpClientHostileTest, RedirectLoopsEndAfterTheirLimit) {
     struct Case {
         const char* what;
         std::function<std::string(const std::string& request, int index)> location;
@@ -640,7 +640,7 @@ TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
 // Credentials were given for one host: a redirect to another gets none of
 // them, neither sent along nor asked for again, while a redirect on the same
 // host keeps them. ("localhost" is another host name for the same machine.)
-TEST(HttpTransferHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
+TEST(HttpClientHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
     const std::string auth = "Authorization: Basic bWVsa3JpbjpzZWNyZXQ=";  // melkrin:secret
     auto guarded = [auth](const std::string& request) {
         if (request.find(auth) != std::string::npos) return Reply{ScriptedHttpServer::reply("200 OK", "", "protected")};
@@ -698,7 +698,7 @@ TEST(HttpTransferHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
     }
 }
 
-TEST(HttpTransferHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTheThread) {
+TEST(HttpClientHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTheThread) {
     TempFolder folder;
     enum class Worker { EndsOnItsOwn, HeldByTheServer };
     struct Case {
@@ -755,7 +755,7 @@ TEST(HttpTransferHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTh
     }
 }
 
-TEST(HttpTransferHostileTest, ASlowButSteadyServerAndALongQuestionAreNoStall) {
+TEST(HttpClientHostileTest, ASlowButSteadyServerAndALongQuestionAreNoStall) {
     // 2 KB every 400 ms: slow, but more than the least progress per limit.
     ScriptedHttpServer steady([&](const std::string&, int) {
         Reply reply = endless("HTTP/1.1 200 OK\r\nContent-Length: 16384\r\n\r\n", pattern(2048), 400);
