@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "scripted_http_server.h"
-#include "update/http_transfer_win32.h"
+#include "update/http_client_win32.h"
 #include "win_test_support.h"
 
 namespace melkrin::update {
@@ -50,20 +50,20 @@ bool pumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
 // Every notification as a line, each checked to run on the test's own thread.
 struct Recorder {
     explicit Recorder(Win32HttpTransfer& t) : transfer(t) {
-        t.onHeadersReceived = [this](HttpClient&, const HeadersInfo& h, bool& continueDownload) {
+        receiver.onHeadersReceived = [this](const HeadersInfo& h) {
             onUi();
             headers = h;
             events.push_back("headers " + std::to_string(h.statusCode) + " " + std::to_string(h.contentLength));
-            continueDownload = !skip;
+            return !skip;
         };
-        t.onTransferProgress = [this](HttpClient&, const std::string&, std::uint32_t size, std::uint32_t read,
+        receiver.onTransferProgress = [this](const std::string&, std::uint32_t size, std::uint32_t read,
                                     std::uint32_t, std::int64_t, int percents, float) {
             onUi();
             ++progressCount;
             lastProgress = {size, read, static_cast<std::uint32_t>(percents)};
             if (throwInProgress) throw std::runtime_error("a failing handler");
         };
-        t.onTransferDone = [this](HttpClient&, const std::string& type, std::uint32_t read, const std::string& data) {
+        receiver.onTransferDone = [this](const std::string& type, std::uint32_t read, const std::string& data) {
             onUi();
             body = data;
             events.push_back("done " + std::to_string(read) + " " + type);
@@ -73,26 +73,26 @@ struct Recorder {
                 then();
             }
         };
-        t.onTransferIncomplete = [this](HttpClient&, const std::string&, std::uint32_t size, std::uint32_t read,
+        receiver.onTransferIncomplete = [this](const std::string&, std::uint32_t size, std::uint32_t read,
                                       const std::string& data) {
             onUi();
             body = data;
             events.push_back("incomplete " + std::to_string(read) + " of " + std::to_string(size));
         };
-        t.onServerUnreachable = [this](HttpClient&) {
+        receiver.onServerUnreachable = [this]() {
             onUi();
             events.push_back("unreachable");
         };
-        t.onHttpError = [this](HttpClient&, int status, const std::string& data) {
+        receiver.onHttpError = [this](int status, const std::string& data) {
             onUi();
             body = data;
             events.push_back("error " + std::to_string(status));
         };
-        t.onTransferSkipped = [this](HttpClient&) {
+        receiver.onTransferSkipped = [this]() {
             onUi();
             events.push_back("skipped");
         };
-        t.onTransferRefused = [this](HttpClient&, TransferRefusal reason, int status) {
+        receiver.onTransferRefused = [this](TransferRefusal reason, int status) {
             onUi();
             events.push_back(std::string(reason == TransferRefusal::TooLarge           ? "too large "
                                          : reason == TransferRefusal::InsecureRedirect ? "insecure redirect "
@@ -106,6 +106,8 @@ struct Recorder {
     bool finish(DWORD ms = 20000) { return pumpUntil([this] { return !transfer.workerActive(); }, ms); }
 
     Win32HttpTransfer& transfer;
+    // The events of every transfer the test starts with it.
+    TransferReceiver receiver;
     DWORD uiThread = GetCurrentThreadId();
     bool wrongThread = false, skip = false, throwInProgress = false;
     std::vector<std::string> events;
@@ -116,7 +118,7 @@ struct Recorder {
     std::function<void()> next;
 };
 
-TEST(HttpTransferTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
+TEST(HttpClientTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
     const std::string content = pattern(10000);
     ScriptedHttpServer server([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("200 OK",
@@ -127,11 +129,9 @@ TEST(HttpTransferTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     transfer.cacheOptions.insert(CacheOption::PragmaNoCache);
-    transfer.extraHeaders = {"X-Melkrin: yes"};
-    transfer.range = {100, 0};
-    ASSERT_TRUE(transfer.startTransfer(server.url("/benchmarks/ss2/qrv_melkrin.inf"), ""));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/benchmarks/ss2/qrv_melkrin.inf"), "", r.receiver));
     EXPECT_TRUE(transfer.isBusy());
-    EXPECT_FALSE(transfer.startTransfer(server.url("/other"), ""));  // busy
+    EXPECT_FALSE(transfer.startTransfer(server.url("/other"), "", r.receiver));  // busy
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 10000", "done 10000 text/plain"));
     EXPECT_EQ(r.body, content);
@@ -152,11 +152,9 @@ TEST(HttpTransferTest, BodyIntoMemoryWithHeadersProgressAndRequestSettings) {
     EXPECT_THAT(request, HasSubstr("User-Agent: Melkrin HTTP transfer client\r\n"));
     EXPECT_THAT(request, HasSubstr("Accept: text/html, */*\r\n"));
     EXPECT_THAT(request, HasSubstr("no-cache"));
-    EXPECT_THAT(request, HasSubstr("X-Melkrin: yes\r\n"));
-    EXPECT_THAT(request, HasSubstr("bytes=100-\r\n"));
 }
 
-TEST(HttpTransferTest, BodyIntoAHiddenTemporaryFile) {
+TEST(HttpClientTest, BodyIntoAHiddenTemporaryFile) {
     TempFolder folder;
     const std::string content = pattern(70000);
     ScriptedHttpServer server([&](const std::string&, int) {
@@ -166,7 +164,7 @@ TEST(HttpTransferTest, BodyIntoAHiddenTemporaryFile) {
     Recorder r(transfer);
     transfer.hiddenOutputFile = true;
     const std::string target = folder.path() + "new.exe.uTMP";
-    ASSERT_TRUE(transfer.startTransfer(server.url("/new.exe"), target));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/new.exe"), target, r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 70000", "done 70000 "));
     EXPECT_EQ(r.body, "");  // the body went to the file, closed before the notification
@@ -183,7 +181,7 @@ TEST(HttpTransferTest, BodyIntoAHiddenTemporaryFile) {
     if (kept & FILE_ATTRIBUTE_TEMPORARY) EXPECT_TRUE(attributes & FILE_ATTRIBUTE_TEMPORARY);
 }
 
-TEST(HttpTransferTest, EveryAnswerReachesItsNotification) {
+TEST(HttpClientTest, EveryAnswerReachesItsNotification) {
     TempFolder folder;
     const std::string part = pattern(500);
     struct Case {
@@ -208,7 +206,7 @@ TEST(HttpTransferTest, EveryAnswerReachesItsNotification) {
         ScriptedHttpServer server([&](const std::string&, int) { return Reply{c.answer}; });
         Win32HttpTransfer transfer;
         Recorder r(transfer);
-        ASSERT_TRUE(transfer.startTransfer(server.url("/x"), "")) << c.what;
+        ASSERT_TRUE(transfer.startTransfer(server.url("/x"), "", r.receiver)) << c.what;
         ASSERT_TRUE(r.finish()) << c.what;
         EXPECT_EQ(r.events, c.events) << c.what;
         EXPECT_EQ(r.body, c.body) << c.what;
@@ -221,12 +219,12 @@ TEST(HttpTransferTest, EveryAnswerReachesItsNotification) {
     });
     Win32HttpTransfer transfer;
     Recorder r(transfer);
-    ASSERT_TRUE(transfer.startTransfer(server.url("/x"), folder.path() + "part.uTMP"));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/x"), folder.path() + "part.uTMP", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_EQ(readBytes(folder.path() + "part.uTMP"), part);
 }
 
-TEST(HttpTransferTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
+TEST(HttpClientTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
     ScriptedHttpServer server([&](const std::string& request, int) {
         if (request.find("GET /old") == 0)
             return Reply{ScriptedHttpServer::reply("302 Found", "Location: /new\r\n", "moved")};
@@ -234,14 +232,14 @@ TEST(HttpTransferTest, ARedirectIsFollowedAndOnlyTheFinalAnswerSeen) {
     });
     Win32HttpTransfer transfer;
     Recorder r(transfer);
-    ASSERT_TRUE(transfer.startTransfer(server.url("/old"), ""));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/old"), "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 5", "done 5 "));
     EXPECT_EQ(r.body, "final");
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(HttpTransferTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
+TEST(HttpClientTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
     ScriptedHttpServer server([&](const std::string& request, int) {
         // "melkrin:secret" in Base64.
         if (request.find("Authorization: Basic bWVsa3JpbjpzZWNyZXQ=") != std::string::npos)
@@ -252,20 +250,20 @@ TEST(HttpTransferTest, PasswordRequestWithItsRealmThenTheRequestAgain) {
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     std::vector<std::string> realms;
-    transfer.onPasswordNeeded = [&](HttpClient& t, const std::string& realm, bool& tryAgain) {
+    r.receiver.onPasswordNeeded = [&](const std::string& realm) {
         realms.push_back(realm);
-        t.httpUsername = "melkrin";
-        t.httpPassword = "secret";
-        tryAgain = true;
+        transfer.httpUsername = "melkrin";
+        transfer.httpPassword = "secret";
+        return true;
     };
-    ASSERT_TRUE(transfer.startTransfer(server.url("/private.inf"), ""));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/private.inf"), "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(realms, ElementsAre("Melkrin updates"));
     EXPECT_THAT(r.events, ElementsAre("headers 200 9", "done 9 "));
     EXPECT_EQ(r.body, "protected");
 }
 
-TEST(HttpTransferTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
+TEST(HttpClientTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
     ScriptedHttpServer proxy([&](const std::string& request, int) {
         // "user:pass" in Base64.
         if (request.find("Proxy-Authorization: Basic dXNlcjpwYXNz") != std::string::npos)
@@ -281,19 +279,16 @@ TEST(HttpTransferTest, AProxyThatAsksOnceGetsTheConfiguredCredentials) {
     transfer.proxy.proxyBypass = "";
     transfer.proxy.proxyUsername = "user";
     transfer.proxy.proxyPassword = "pass";
-    int asked = 0;
-    transfer.onProxyAuthenticationRequest = [&](HttpClient&, std::string&, std::string&, bool&) { ++asked; };
     // The proxy plays the maker's server: nothing leaves the machine.
-    ASSERT_TRUE(transfer.startTransfer("http://www.velkora.com/benchmarks/ss2/qrv_melkrin.inf", ""));
+    ASSERT_TRUE(transfer.startTransfer("http://www.velkora.com/benchmarks/ss2/qrv_melkrin.inf", "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 9", "done 9 "));
-    EXPECT_EQ(asked, 0);
     ASSERT_GE(proxy.requests().size(), 2u);
     EXPECT_THAT(proxy.requests()[0], HasSubstr("www.velkora.com"));
     EXPECT_THAT(proxy.requests()[0], HasSubstr("/benchmarks/ss2/qrv_melkrin.inf"));
 }
 
-TEST(HttpTransferTest, AProxyThatAsksAgainGoesToItsHandler) {
+TEST(HttpClientTest, AProxyThatAsksAgainIsTheAnswer) {
     ScriptedHttpServer proxy([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("407 Proxy Authentication Required",
                                                "Proxy-Authenticate: Basic realm=\"proxy\"\r\n", "no")};
@@ -305,20 +300,18 @@ TEST(HttpTransferTest, AProxyThatAsksAgainGoesToItsHandler) {
     transfer.proxy.proxyPort = proxy.port();
     transfer.proxy.proxyUsername = "user";
     transfer.proxy.proxyPassword = "wrong";
-    std::vector<std::string> offered;
-    transfer.onProxyAuthenticationRequest = [&](HttpClient&, std::string& user, std::string& password,
-                                                bool& tryAgain) {
-        offered.push_back(user + ":" + password);
-        tryAgain = offered.size() < 2;  // one more try, then give up
-        password = "other";
-    };
-    ASSERT_TRUE(transfer.startTransfer("http://www.velkora.com/x.inf", ""));
+    // Once with the configured credentials; a second 407 ends the transfer.
+    ASSERT_TRUE(transfer.startTransfer("http://www.velkora.com/x.inf", "", r.receiver));
     ASSERT_TRUE(r.finish());
-    EXPECT_THAT(offered, ElementsAre("user:wrong", "user:other"));
     EXPECT_THAT(r.events, ElementsAre("headers 407 2", "error 407"));
+    // The configured credentials were offered ("user:wrong" in Base64).
+    bool offered = false;
+    for (const std::string& request : proxy.requests())
+        offered = offered || request.find("Proxy-Authorization: Basic dXNlcjp3cm9uZw==") != std::string::npos;
+    EXPECT_TRUE(offered);
 }
 
-TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) {
+TEST(HttpClientTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) {
     TempFolder folder;
     ScriptedHttpServer stalling([&](const std::string&, int) {
         return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
@@ -326,7 +319,7 @@ TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) 
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     const std::string target = folder.path() + "stalled.uTMP";
-    ASSERT_TRUE(transfer.startTransfer(stalling.url("/big"), target));
+    ASSERT_TRUE(transfer.startTransfer(stalling.url("/big"), target, r.receiver));
     // The stop comes while the worker waits for the rest of the body (or,
     // under Wine, sometimes still for the end of the headers).
     ASSERT_TRUE(pumpUntil([&] { return !stalling.requests().empty(); }, 20000));
@@ -346,7 +339,7 @@ TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) 
     ScriptedHttpServer good([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("200 OK", "", "again")};
     });
-    ASSERT_TRUE(transfer.startTransfer(good.url("/again"), ""));
+    ASSERT_TRUE(transfer.startTransfer(good.url("/again"), "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 5", "done 5 "));
     stalling.release();
@@ -361,7 +354,7 @@ TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) 
     // A file of its own: the first stalled worker may still hold its file
     // open until its own time-out, and a file held open cannot be deleted.
     const std::string target2 = folder.path() + "stalled2.uTMP";
-    ASSERT_TRUE(transfer.startTransfer(stalling2.url("/big"), target2));
+    ASSERT_TRUE(transfer.startTransfer(stalling2.url("/big"), target2, r.receiver));
     ASSERT_TRUE(pumpUntil([&] { return !stalling2.requests().empty(); }, 20000));
     if (pumpUntil([&] { return !r.events.empty(); }, 1000)) pumpUntil([] { return false; }, 200);
     transfer.stopTransfer(true);
@@ -372,20 +365,20 @@ TEST(HttpTransferTest, AStopDuringAStalledBodyEndsSilentlyAndTheNextStartWorks) 
     stalling2.release();
 }
 
-TEST(HttpTransferTest, AServerThatNeverAnswersRunsIntoTheTimeout) {
+TEST(HttpClientTest, AServerThatNeverAnswersRunsIntoTheTimeout) {
     ScriptedHttpServer silent([&](const std::string&, int) { return Reply{"", true}; });
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     transfer.timeouts.receiveTimeout = 1000;
     const ULONGLONG start = GetTickCount64();
-    ASSERT_TRUE(transfer.startTransfer(silent.url("/slow"), ""));
+    ASSERT_TRUE(transfer.startTransfer(silent.url("/slow"), "", r.receiver));
     ASSERT_TRUE(r.finish(20000));
     EXPECT_THAT(r.events, ElementsAre("unreachable"));
     EXPECT_LT(GetTickCount64() - start, 15000u);
     silent.release();
 }
 
-TEST(HttpTransferTest, UnreachableServers) {
+TEST(HttpClientTest, UnreachableServers) {
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     // A port where nobody listens (bound, then closed again).
@@ -394,14 +387,14 @@ TEST(HttpTransferTest, UnreachableServers) {
         ScriptedHttpServer gone([](const std::string&, int) { return Reply{}; });
         port = gone.port();
     }
-    ASSERT_TRUE(transfer.startTransfer("http://127.0.0.1:" + std::to_string(port) + "/x", ""));
+    ASSERT_TRUE(transfer.startTransfer("http://127.0.0.1:" + std::to_string(port) + "/x", "", r.receiver));
     ASSERT_TRUE(r.finish());
-    ASSERT_TRUE(transfer.startTransfer("http://", ""));  // no host at all
+    ASSERT_TRUE(transfer.startTransfer("http://", "", r.receiver));  // no host at all
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("unreachable", "unreachable"));
 }
 
-TEST(HttpTransferTest, FileUrlsReadTheLocalDisk) {
+TEST(HttpClientTest, FileUrlsReadTheLocalDisk) {
     TempFolder folder;
     const std::string content = pattern(9000);
     writeBytes(folder.path() + "local file.inf", content);
@@ -410,18 +403,18 @@ TEST(HttpTransferTest, FileUrlsReadTheLocalDisk) {
         if (c == '\\') c = '/';
     Win32HttpTransfer transfer;
     Recorder r(transfer);
-    ASSERT_TRUE(transfer.startTransfer(url, ""));
+    ASSERT_TRUE(transfer.startTransfer(url, "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("done 9000 "));
     EXPECT_EQ(r.body, content);
     EXPECT_EQ(r.lastProgress, (std::array<std::uint32_t, 3>{9000, 9000, 100}));
 
-    ASSERT_TRUE(transfer.startTransfer("file:///" + folder.path() + "missing.inf", ""));
+    ASSERT_TRUE(transfer.startTransfer("file:///" + folder.path() + "missing.inf", "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("done 9000 ", "error 404"));
 }
 
-TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
+TEST(HttpClientTest, HandlersDecideAndNeverBreakTheTransfer) {
     TempFolder folder;
     ScriptedHttpServer server([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("200 OK", "", pattern(9000))};
@@ -431,7 +424,7 @@ TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
 
     // Skipped by the headers handler: no output file is created.
     r.skip = true;
-    ASSERT_TRUE(transfer.startTransfer(server.url("/a"), folder.path() + "skipped.uTMP"));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/a"), folder.path() + "skipped.uTMP", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 9000", "skipped"));
     EXPECT_EQ(GetFileAttributesA((folder.path() + "skipped.uTMP").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -440,7 +433,7 @@ TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
     r.skip = false;
     r.throwInProgress = true;
     r.events.clear();
-    ASSERT_TRUE(transfer.startTransfer(server.url("/b"), ""));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/b"), "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 200 9000", "done 9000 "));
     r.throwInProgress = false;
@@ -449,15 +442,15 @@ TEST(HttpTransferTest, HandlersDecideAndNeverBreakTheTransfer) {
     r.events.clear();
     bool started = false;
     r.next = [&] {
-        started = transfer.startTransfer(server.url("/c"), "");
+        started = transfer.startTransfer(server.url("/c"), "", r.receiver);
     };
-    ASSERT_TRUE(transfer.startTransfer(server.url("/b"), ""));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/b"), "", r.receiver));
     ASSERT_TRUE(pumpUntil([&] { return started && !transfer.workerActive(); }, 20000));
     EXPECT_TRUE(started);
     EXPECT_EQ(r.events.size(), 4u);
 }
 
-TEST(HttpTransferTest, DestroyingTheClientStopsItsWorker) {
+TEST(HttpClientTest, DestroyingTheClientStopsItsWorker) {
     ScriptedHttpServer stalling([&](const std::string&, int) {
         return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(10), true};
     });
@@ -465,11 +458,13 @@ TEST(HttpTransferTest, DestroyingTheClientStopsItsWorker) {
     const ULONGLONG start = GetTickCount64();
     {
         Win32HttpTransfer transfer;
-        transfer.onHeadersReceived = [&](HttpClient&, const HeadersInfo&, bool&) { ++notifications; };
-        transfer.onTransferDone = [&](HttpClient&, const std::string&, std::uint32_t, const std::string&) {
+        TransferReceiver receiver;
+        receiver.onHeadersReceived = [&](const HeadersInfo&) {
             ++notifications;
+            return true;
         };
-        ASSERT_TRUE(transfer.startTransfer(stalling.url("/big"), ""));
+        receiver.onTransferDone = [&](const std::string&, std::uint32_t, const std::string&) { ++notifications; };
+        ASSERT_TRUE(transfer.startTransfer(stalling.url("/big"), "", receiver));
         // The worker is inside the platform's calls once the server has the request.
         ASSERT_TRUE(pumpUntil([&] { return !stalling.requests().empty(); }, 20000));
         pumpUntil([] { return false; }, 100);
@@ -500,7 +495,7 @@ ScriptedHttpServer::Reply endless(const std::string& head, const std::string& ch
 
 bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-TEST(HttpTransferHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
+TEST(HttpClientHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
     TempFolder folder;
     const std::string plain = pattern(65536);
     const std::string chunked = "10000\r\n" + plain + "\r\n";
@@ -517,7 +512,7 @@ TEST(HttpTransferHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
             const std::string target = toFile ? folder.path() + "endless.uTMP" : "";
             longestTurn = 0;
             const ULONGLONG start = GetTickCount64();
-            ASSERT_TRUE(transfer.startTransfer(server.url("/qrv_melkrin.inf"), target));
+            ASSERT_TRUE(transfer.startTransfer(server.url("/qrv_melkrin.inf"), target, r.receiver));
             ASSERT_TRUE(r.finish(20000));
             EXPECT_LT(GetTickCount64() - start, 10000u);
             EXPECT_LT(longestTurn, 500u) << "the window's thread was held";
@@ -538,7 +533,7 @@ TEST(HttpTransferHostileTest, AnEndlessBodyStopsAtItsCapInMemoryAndOnDisk) {
     }
 }
 
-TEST(HttpTransferHostileTest, AnErrorPageLargerThanTheCapIsStillItsError) {
+TEST(HttpClientHostileTest, AnErrorPageLargerThanTheCapIsStillItsError) {
     // A missing file's page is larger than a small listed file: still a 404.
     ScriptedHttpServer server([&](const std::string&, int) {
         return Reply{ScriptedHttpServer::reply("404 Not Found", "", std::string(500, 'e'))};
@@ -546,12 +541,12 @@ TEST(HttpTransferHostileTest, AnErrorPageLargerThanTheCapIsStillItsError) {
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     transfer.maxBodySize = 20;
-    ASSERT_TRUE(transfer.startTransfer(server.url("/levels.dat"), ""));
+    ASSERT_TRUE(transfer.startTransfer(server.url("/levels.dat"), "", r.receiver));
     ASSERT_TRUE(r.finish());
     EXPECT_THAT(r.events, ElementsAre("headers 404 500", "error 404"));
 }
 
-TEST(HttpTransferHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNeverTakenForComplete) {
+TEST(HttpClientHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNeverTakenForComplete) {
     for (const std::string length : {"1000000000000000", "9223372036854775807", "99999999999999999999999",
                                      "4294967296"}) {
         SCOPED_TRACE(length);
@@ -561,7 +556,7 @@ TEST(HttpTransferHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNever
         Win32HttpTransfer transfer;
         Recorder r(transfer);
         transfer.maxBodySize = 1 << 20;
-        ASSERT_TRUE(transfer.startTransfer(server.url("/qrv_melkrin.inf"), ""));
+        ASSERT_TRUE(transfer.startTransfer(server.url("/qrv_melkrin.inf"), "", r.receiver));
         ASSERT_TRUE(r.finish(10000)) << "ends without waiting for the body";
         EXPECT_THAT(r.events, ElementsAre("too large 200"));
         server.release();
@@ -573,13 +568,13 @@ TEST(HttpTransferHostileTest, AHugeAnnouncedLengthIsRefusedBeforeTheBodyAndNever
         });
         r.events.clear();
         transfer.maxBodySize = kNoSizeLimit;
-        ASSERT_TRUE(transfer.startTransfer(closing.url("/a"), ""));
+        ASSERT_TRUE(transfer.startTransfer(closing.url("/a"), "", r.receiver));
         ASSERT_TRUE(r.finish(10000));
         EXPECT_THAT(r.events, ElementsAre("headers 200 4294967295", "incomplete 3 of 4294967295"));
     }
 }
 
-TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
+TEST(HttpClientHostileTest, RedirectLoopsEndAfterTheirLimit) {
     struct Case {
         const char* what;
         std::function<std::string(const std::string& request, int index)> location;
@@ -597,7 +592,7 @@ TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
         });
         Win32HttpTransfer transfer;
         Recorder r(transfer);
-        ASSERT_TRUE(transfer.startTransfer(server.url("/a"), ""));
+        ASSERT_TRUE(transfer.startTransfer(server.url("/a"), "", r.receiver));
         ASSERT_TRUE(r.finish(20000));
         EXPECT_THAT(r.events, ElementsAre("redirect loop 302"));
         EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kMaxRedirects + 1));
@@ -616,14 +611,14 @@ TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
     port = chain.port();
     Win32HttpTransfer transfer;
     Recorder r(transfer);
-    transfer.extraHeaders = {"X-Melkrin: yes"};
-    ASSERT_TRUE(transfer.startTransfer(chain.url("/dir/start"), ""));
+    ASSERT_TRUE(transfer.startTransfer(chain.url("/dir/start"), "", r.receiver));
     ASSERT_TRUE(r.finish(20000));
     EXPECT_THAT(r.events, ElementsAre("headers 200 7", "done 7 "));
     ASSERT_EQ(chain.requests().size(), static_cast<std::size_t>(kMaxRedirects + 1));
     EXPECT_THAT(chain.requests()[1], HasSubstr("GET /dir/hop1 HTTP/1.1\r\n"));
     EXPECT_THAT(chain.requests()[2], HasSubstr("GET /dir/hop2 HTTP/1.1\r\n"));
-    EXPECT_THAT(chain.requests().back(), HasSubstr("X-Melkrin: yes\r\n"));
+    // The request's own settings go with it to every address.
+    EXPECT_THAT(chain.requests().back(), HasSubstr("User-Agent: Melkrin HTTP transfer client\r\n"));
 
     // Asked not to follow: the redirect itself is the answer.
     ScriptedHttpServer once([&](const std::string&, int) {
@@ -631,7 +626,7 @@ TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
     });
     r.events.clear();
     transfer.internetOptions.insert(InternetOption::NoAutoRedirect);
-    ASSERT_TRUE(transfer.startTransfer(once.url("/a"), ""));
+    ASSERT_TRUE(transfer.startTransfer(once.url("/a"), "", r.receiver));
     ASSERT_TRUE(r.finish(20000));
     EXPECT_THAT(r.events, ElementsAre("headers 302 5", "error 302"));
     EXPECT_EQ(once.requests().size(), 1u);
@@ -640,7 +635,7 @@ TEST(HttpTransferHostileTest, RedirectLoopsEndAfterTheirLimit) {
 // Credentials were given for one host: a redirect to another gets none of
 // them, neither sent along nor asked for again, while a redirect on the same
 // host keeps them. ("localhost" is another host name for the same machine.)
-TEST(HttpTransferHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
+TEST(HttpClientHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
     const std::string auth = "Authorization: Basic bWVsa3JpbjpzZWNyZXQ=";  // melkrin:secret
     auto guarded = [auth](const std::string& request) {
         if (request.find(auth) != std::string::npos) return Reply{ScriptedHttpServer::reply("200 OK", "", "protected")};
@@ -677,14 +672,14 @@ TEST(HttpTransferHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
         }
         // As the upgrade flow does: the question comes filled in with what was given.
         int asked = 0;
-        transfer.onPasswordNeeded = [&](HttpClient& t, const std::string&, bool& tryAgain) {
+        r.receiver.onPasswordNeeded = [&](const std::string&) {
             ++asked;
-            t.httpUsername = "melkrin";
-            t.httpPassword = "secret";
-            tryAgain = true;
+            transfer.httpUsername = "melkrin";
+            transfer.httpPassword = "secret";
+            return true;
         };
         const std::size_t before = other.requests().size();
-        ASSERT_TRUE(transfer.startTransfer(c.url, ""));
+        ASSERT_TRUE(transfer.startTransfer(c.url, "", r.receiver));
         ASSERT_TRUE(r.finish());
         EXPECT_EQ(r.events, c.events);
         if (c.asked >= 0) {
@@ -698,7 +693,7 @@ TEST(HttpTransferHostileTest, CredentialsNeverFollowARedirectToAnotherHost) {
     }
 }
 
-TEST(HttpTransferHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTheThread) {
+TEST(HttpClientHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTheThread) {
     TempFolder folder;
     enum class Worker { EndsOnItsOwn, HeldByTheServer };
     struct Case {
@@ -728,7 +723,7 @@ TEST(HttpTransferHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTh
             const std::string target = toFile ? folder.path() + "stalled" + std::to_string(&c - cases) + ".uTMP" : "";
             longestTurn = 0;
             const ULONGLONG start = GetTickCount64();
-            ASSERT_TRUE(transfer.startTransfer(server.url("/a"), target));
+            ASSERT_TRUE(transfer.startTransfer(server.url("/a"), target, r.receiver));
             ASSERT_TRUE(r.finish(15000));
             const ULONGLONG took = GetTickCount64() - start;
             EXPECT_GE(took, 1400u);
@@ -755,7 +750,7 @@ TEST(HttpTransferHostileTest, StalledServersAreGivenUpAtTheLimitWithoutHoldingTh
     }
 }
 
-TEST(HttpTransferHostileTest, ASlowButSteadyServerAndALongQuestionAreNoStall) {
+TEST(HttpClientHostileTest, ASlowButSteadyServerAndALongQuestionAreNoStall) {
     // 2 KB every 400 ms: slow, but more than the least progress per limit.
     ScriptedHttpServer steady([&](const std::string&, int) {
         Reply reply = endless("HTTP/1.1 200 OK\r\nContent-Length: 16384\r\n\r\n", pattern(2048), 400);
@@ -766,7 +761,7 @@ TEST(HttpTransferHostileTest, ASlowButSteadyServerAndALongQuestionAreNoStall) {
     Win32HttpTransfer transfer;
     Recorder r(transfer);
     transfer.stallLimit = 1000;
-    ASSERT_TRUE(transfer.startTransfer(steady.url("/slow"), ""));
+    ASSERT_TRUE(transfer.startTransfer(steady.url("/slow"), "", r.receiver));
     ASSERT_TRUE(r.finish(20000));
     EXPECT_THAT(r.events, ElementsAre("headers 200 16384", "done 16384 "));
 
@@ -776,11 +771,12 @@ TEST(HttpTransferHostileTest, ASlowButSteadyServerAndALongQuestionAreNoStall) {
         return Reply{ScriptedHttpServer::reply("200 OK", "", "answer")};
     });
     r.events.clear();
-    transfer.onHeadersReceived = [&](HttpClient&, const HeadersInfo& h, bool&) {
+    r.receiver.onHeadersReceived = [&](const HeadersInfo& h) {
         pumpUntil([] { return false; }, 2500);
         r.events.push_back("headers " + std::to_string(h.statusCode));
+        return true;
     };
-    ASSERT_TRUE(transfer.startTransfer(quick.url("/a"), ""));
+    ASSERT_TRUE(transfer.startTransfer(quick.url("/a"), "", r.receiver));
     ASSERT_TRUE(r.finish(20000));
     EXPECT_THAT(r.events, ElementsAre("headers 200", "done 6 "));
 }
